@@ -42,8 +42,26 @@ static std::string bare(std::string_view value) {
   return std::string(value.substr(begin, value.find_last_not_of(kAround) - begin + 1));
 }
 
+static bool is_base64(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '/';
+}
+
+static bool has_key_form(const std::string& text) {
+  return text.size() == kKeyDigits + 1 && text.back() == '=' &&
+         std::all_of(text.begin(), text.end() - 1, is_base64);
+}
+
+// A configuration may have thousands of keys, whose form is found in one pass.
 void Redaction::learn_secret(const std::string& secret) {
-  if (secret.size() >= kShortestSecret) secrets_.insert(secret);
+  if (has_key_form(secret)) {
+    secret_keys_.insert(secret);
+  } else if (secret.size() >= kShortestSecret) {
+    secrets_.insert(secret);
+  }
+}
+
+bool Redaction::is_public(const std::string& key) const {
+  return public_keys_.count(key) != 0 && secret_keys_.count(key) == 0;
 }
 
 void Redaction::learn_private_key(const std::string& key) {
@@ -117,10 +135,6 @@ std::string Redaction::without_values(const std::string& text) {
   return result;
 }
 
-static bool is_base64(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '/';
-}
-
 std::string Redaction::without_key_forms(const std::string& text) {
   std::string result;
   for (std::size_t position = 0; position < text.size();) {
@@ -131,7 +145,41 @@ std::string Redaction::without_key_forms(const std::string& text) {
     const bool is_key = position - begin >= kKeyDigits && position < text.size() && text[position] == '=';
     if (is_key || position == begin) ++position;
     const std::string word = text.substr(begin, position - begin);
-    result += is_key && public_keys_.count(word) == 0 ? mask_.masked_key(word) : word;
+    result += is_key && !is_public(word) ? mask_.masked_key(word) : word;
+  }
+  return result;
+}
+
+// The password in "http://anna:password@host/": its place in the word; none if begin and end are the same.
+static SecretPlace password_of_url(std::string_view word) {
+  const std::size_t scheme = word.find("://");
+  if (scheme == std::string_view::npos) return {0, 0};
+  const std::size_t begin = scheme + 3;
+  const std::size_t end = word.substr(0, word.find('/', begin)).rfind('@');
+  const std::size_t colon = word.find(':', begin);
+  if (end == std::string_view::npos || colon >= end) return {0, 0};
+  return {colon + 1, end};
+}
+
+static bool is_sensitive_option(std::string_view word) {
+  return word == "Bearer" || (!word.empty() && word[0] == '-' && is_sensitive_name(word));
+}
+
+// What is between blanks: an argument after "--password", and URLs.
+std::string Redaction::without_words(const std::string& text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  std::string result;
+  bool is_secret = false;
+  for (std::size_t position = 0; position < text.size();) {
+    const std::size_t begin = std::min(text.find_first_not_of(kBlanks, position), text.size());
+    const std::size_t end = std::min(text.find_first_of(kBlanks, begin), text.size());
+    const std::string word = text.substr(begin, end - begin);
+    const SecretPlace password = is_secret ? SecretPlace{0, word.size()} : password_of_url(word);
+    result.append(text, position, begin - position).append(word, 0, password.begin);
+    result += mask_.masked_key(word.substr(password.begin, password.end - password.begin));
+    result.append(word, password.end);
+    is_secret = is_sensitive_option(word);
+    position = end;
   }
   return result;
 }
@@ -161,7 +209,7 @@ std::string Redaction::masked_configuration(const std::string& text) {
     const std::string key = bare(std::string_view(source.text).substr(begin, end - begin));
     result.replace(begin, end - begin, "\"" + mask_.masked_key(key) + "\"");
   }
-  return without_key_forms(without_values(without_leftovers(result)));
+  return without_key_forms(without_values(without_words(without_leftovers(result))));
 }
 
 // A member that occurs twice is only once in the tree, and a comment is not there at all.
@@ -177,7 +225,7 @@ std::string Redaction::without_leftovers(const std::string& text) {
 }
 
 std::string Redaction::masked(const std::string& text) {
-  return without_key_forms(without_values(mask_.masked(text, is_sensitive_name)));
+  return without_key_forms(without_values(without_words(mask_.masked(text, is_sensitive_name))));
 }
 
 std::string Redaction::public_keys() {

@@ -156,9 +156,12 @@ class Secrets(Report):
         secrets = {}
         for tool in "ip", "systemctl", "networkctl", "journalctl", "dnsmasq", "uptime":
             secrets.update({f"{tool}: a key": key(tool), f"{tool}: a name": f"{tool}-hunter2",
-                            f"{tool}: an environment": f"{tool}-token-1"})
+                            f"{tool}: an environment": f"{tool}-token-1",
+                            f"{tool}: an argument": f"{tool}-word", f"{tool}: a URL": f"{tool}-at-host"})
             (WORK / f"{tool}.txt").write_text(f"{tool} {key(tool)}\npassword: {tool}-hunter2\n"
-                                              f'Environment="SERVICE_TOKEN={tool}-token-1" "A=b"\n')
+                                              f'Environment="SERVICE_TOKEN={tool}-token-1" "A=b"\n'
+                                              f"ExecStart=/bin/x --password {tool}-word --proxy "
+                                              f"http://anna:{tool}-at-host@proxy/\n")
         self.assert_hidden(secrets)
 
     def test_of_the_environment(self):
