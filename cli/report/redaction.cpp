@@ -120,16 +120,16 @@ void Redaction::learn_configuration(const std::string& text) {
 }
 
 void Redaction::learn_text(const std::string& text) {
-  const auto value_at = [&text](const SecretPlace& place) {
-    return bare(std::string_view(text).substr(place.begin, place.end - place.begin));
+  const auto value_at = [&text](const SecretLocation& location) {
+    return bare(std::string_view(text).substr(location.begin, location.end - location.begin));
   };
-  for (const SecretPlace& place : find_secrets(text, is_public_name))
-    public_keys_.insert(value_at(place));
-  for (const SecretPlace& place : find_secrets(text, is_sensitive_name))
-    learn_secret(value_at(place));
+  for (const SecretLocation& location : find_secrets(text, is_public_name))
+    public_keys_.insert(value_at(location));
+  for (const SecretLocation& location : find_secrets(text, is_sensitive_name))
+    learn_secret(value_at(location));
   const auto is_private_name = [](std::string_view name) { return letters_of(name) == "privatekey"; };
-  for (const SecretPlace& place : find_secrets(text, is_private_name))
-    learn_private_key(value_at(place));
+  for (const SecretLocation& location : find_secrets(text, is_private_name))
+    learn_private_key(value_at(location));
 }
 
 static void replace_all(std::string& text, const std::string& from, const std::string& to) {
@@ -164,8 +164,8 @@ std::string Redaction::without_key_forms(const std::string& text) {
   return result;
 }
 
-// The password in "http://anna:password@host/": its place in the word; none if begin and end are the same.
-static SecretPlace password_of_url(std::string_view word) {
+// The password in "http://anna:password@host/": its range in the word; none if begin and end are the same.
+static SecretLocation password_of_url(std::string_view word) {
   const std::size_t scheme = word.find("://");
   if (scheme == std::string_view::npos) return {0, 0};
   const std::size_t begin = scheme + 3;
@@ -188,7 +188,7 @@ std::string Redaction::without_words(const std::string& text) {
     const std::size_t begin = std::min(text.find_first_not_of(kBlanks, position), text.size());
     const std::size_t end = std::min(text.find_first_of(kBlanks, begin), text.size());
     const std::string word = text.substr(begin, end - begin);
-    const SecretPlace password = is_secret ? SecretPlace{0, word.size()} : password_of_url(word);
+    const SecretLocation password = is_secret ? SecretLocation{0, word.size()} : password_of_url(word);
     result.append(text, position, begin - position).append(word, 0, password.begin);
     result += mask_.masked_key(word.substr(password.begin, password.end - password.begin));
     result.append(word, password.end);
@@ -199,14 +199,14 @@ std::string Redaction::without_words(const std::string& text) {
 }
 
 // Collects where the secrets of a configuration are in its text.
-static void find_places(const Json::Value& value, std::vector<SecretPlace>& places) {
+static void find_locations(const Json::Value& value, std::vector<SecretLocation>& locations) {
   if (!value.isObject() && !value.isArray()) return;
   for (auto member = value.begin(); member != value.end(); ++member) {
     if (value.isObject() && is_sensitive_member(member.name(), *member)) {
-      places.push_back({static_cast<std::size_t>(member->getOffsetStart()),
-                        static_cast<std::size_t>(member->getOffsetLimit())});
+      locations.push_back({static_cast<std::size_t>(member->getOffsetStart()),
+                           static_cast<std::size_t>(member->getOffsetLimit())});
     } else {
-      find_places(*member, places);
+      find_locations(*member, locations);
     }
   }
 }
@@ -214,12 +214,12 @@ static void find_places(const Json::Value& value, std::vector<SecretPlace>& plac
 std::string Redaction::masked_configuration(const std::string& text) {
   Source source;
   if (!parse(text, source)) return masked(text);
-  std::vector<SecretPlace> places;
-  find_places(source.root, places);
-  std::sort(places.begin(), places.end(),
-            [](const SecretPlace& one, const SecretPlace& other) { return one.begin > other.begin; });
+  std::vector<SecretLocation> locations;
+  find_locations(source.root, locations);
+  std::sort(locations.begin(), locations.end(),
+            [](const SecretLocation& one, const SecretLocation& other) { return one.begin > other.begin; });
   std::string result = source.text;
-  for (const auto& [begin, end] : places) {
+  for (const auto& [begin, end] : locations) {
     const std::string key = bare(std::string_view(source.text).substr(begin, end - begin));
     result.replace(begin, end - begin, "\"" + mask_.masked_key(key) + "\"");
   }
