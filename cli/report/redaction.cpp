@@ -8,10 +8,11 @@
 #include "cli/config_file/source.h"
 #include "cli/report/public_key.h"
 
-// A shorter one is only hidden after its name: elsewhere it may be any word.
+// Minimum length of a secret that is hidden everywhere. A shorter one is only hidden after its name:
+// elsewhere it may be an ordinary word.
 constexpr std::size_t kShortestSecret = 6;
 constexpr std::size_t kKeyDigits = 43;
-// How a hidden string of a configuration begins.
+// Beginning of a hidden string in a configuration.
 constexpr std::string_view kHidden = "\"(hidden key ";
 
 static std::string letters_of(std::string_view name) {
@@ -39,15 +40,16 @@ static bool is_public_name(std::string_view name) {
   return letters_of(name) == "publickey";
 }
 
-// Whether a member of a configuration is a secret: also "wpa_key", but not the number that tells GRE tunnels
-// apart.
+// Whether a member of a configuration is a secret: also "wpa_key", but not the number that is the key of a
+// GRE tunnel.
 static bool is_sensitive_member(const std::string& name, const Json::Value& value) {
   if (is_sensitive_name(name)) return true;
   return ends_with(letters_of(name), "key") && !is_public_name(name) && value.isString() &&
          value.asString().find_first_not_of("0123456789") != std::string::npos;
 }
 
-// A value without the quotes, blanks and brackets around it, of which a line may have more than one value's.
+// A value without the quotes, blanks and brackets around it. A line may also end with the brackets of
+// enclosing values.
 static std::string bare(std::string_view value) {
   constexpr std::string_view kAround = " \t\r\n\"',;{}[]";
   const std::size_t begin = value.find_first_not_of(kAround);
@@ -64,7 +66,8 @@ static bool has_key_form(const std::string& text) {
          std::all_of(text.begin(), text.end() - 1, is_base64);
 }
 
-// A configuration may have thousands of keys, whose form is found in one pass.
+// Keeps secrets in the form of a key apart: a configuration may have thousands of them, and one pass finds
+// all strings of that form.
 void Redaction::learn_secret(const std::string& secret) {
   if (has_key_form(secret)) {
     secret_keys_.insert(secret);
@@ -86,7 +89,7 @@ void Redaction::learn_private_key(const std::string& key) {
   public_keys_.insert(*public_key);
 }
 
-// What is in a secret object or list is secret, too.
+// Learns the secrets in a value. Everything in a secret object or list is secret, too.
 void Redaction::learn_value(const Json::Value& value, bool is_secret, bool is_public) {
   if (value.isObject()) {
     for (auto member = value.begin(); member != value.end(); ++member)
@@ -102,7 +105,8 @@ void Redaction::learn_value(const Json::Value& value, bool is_secret, bool is_pu
   }
 }
 
-// Parses a configuration. Its parser does not count a byte order mark, which nobody will miss.
+// Parses a configuration without its byte order mark, which the parser does not count in offsets. False if
+// it is not valid.
 static bool parse(const std::string& text, Source& source) {
   constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
   const bool has_mark = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0;
@@ -137,7 +141,7 @@ static void replace_all(std::string& text, const std::string& from, const std::s
     text.replace(at, from.size(), to);
 }
 
-// A secret that contains another one goes first.
+// Hides the longest secrets first, since a secret may contain a shorter one.
 std::string Redaction::without_values(const std::string& text) {
   std::vector<std::string> secrets(secrets_.begin(), secrets_.end());
   std::stable_sort(secrets.begin(), secrets.end(), [](const std::string& one, const std::string& other) {
@@ -155,7 +159,7 @@ std::string Redaction::without_key_forms(const std::string& text) {
     const std::size_t begin = position;
     while (position < text.size() && is_base64(text[position]))
       ++position;
-    // What is longer ends with a key, perhaps.
+    // A longer word may end with a key.
     const bool is_key = position - begin >= kKeyDigits && position < text.size() && text[position] == '=';
     if (is_key || position == begin) ++position;
     const std::string word = text.substr(begin, position - begin);
@@ -164,7 +168,7 @@ std::string Redaction::without_key_forms(const std::string& text) {
   return result;
 }
 
-// The password in "http://anna:password@host/": its range in the word; none if begin and end are the same.
+// Range of the password in a word such as "http://anna:password@host/"; empty if there is no password.
 static SecretLocation password_of_url(std::string_view word) {
   const std::size_t scheme = word.find("://");
   if (scheme == std::string_view::npos) return {0, 0};
@@ -179,7 +183,7 @@ static bool is_sensitive_option(std::string_view word) {
   return word == "Bearer" || (!word.empty() && word[0] == '-' && is_sensitive_name(word));
 }
 
-// What is between blanks: an argument after "--password", and URLs.
+// Hides secrets in words: the argument after "--password", and passwords in URLs.
 std::string Redaction::without_words(const std::string& text) {
   constexpr std::string_view kBlanks = " \t\r\n";
   std::string result;
@@ -198,7 +202,7 @@ std::string Redaction::without_words(const std::string& text) {
   return result;
 }
 
-// Collects where the secrets of a configuration are in its text.
+// Collects the locations of the secrets in the text of a configuration.
 static void find_locations(const Json::Value& value, std::vector<SecretLocation>& locations) {
   if (!value.isObject() && !value.isArray()) return;
   for (auto member = value.begin(); member != value.end(); ++member) {
@@ -226,7 +230,7 @@ std::string Redaction::masked_configuration(const std::string& text) {
   return without_key_forms(without_values(without_words(without_leftovers(result))));
 }
 
-// A member that occurs twice is only once in the tree, and a comment is not there at all.
+// Hides secrets that the parsed value does not contain: those of duplicate members, and those in comments.
 std::string Redaction::without_leftovers(const std::string& text) {
   std::string result;
   std::size_t copied = 0;
